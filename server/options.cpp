@@ -3,11 +3,20 @@
 #include <charconv>
 
 std::string serverUsage() {
-    return "usage: wyc-server [--port N] [--data FILE] [--host ADDRESS] [--no-starter-pairs]"
-           " [--quiet]\n"
+    return "usage: wyc-server [--port N] [--data FILE | --database URI] [--host ADDRESS]\n"
+           "                  [--no-starter-pairs] [--quiet] [--trusted-proxy ADDRESS]\n"
            "                  [--max-connections N] [--per-address N] [--sign-ups-per-hour N]\n"
+           "       wyc-server --database URI --copy-from FILE\n"
            "  --port N            port to listen on (default 8600; 0 picks a free port)\n"
            "  --data FILE         SQLite data file, created when missing (default wyc-server.db)\n"
+           "  --database URI      keep the data in PostgreSQL instead, e.g.\n"
+           "                      postgresql://USER:PASSWORD@HOST:5432/DB; instances that\n"
+           "                      name the same database serve the same users\n"
+           "  --copy-from FILE    copy a SQLite data file into the empty database of\n"
+           "                      --database (accounts, points, pairs, posts), then exit\n"
+           "  --trusted-proxy ADDRESS  requests from this address (a reverse proxy) name\n"
+           "                      their client in X-Real-IP or X-Forwarded-For; the\n"
+           "                      per-address connection limit is then the proxy's job\n"
            "  --host ADDRESS      address to listen on (default 127.0.0.1)\n"
            "  --no-starter-pairs  leave the shared thesaurus of a new data file empty\n"
            "  --quiet             no access log on standard output\n"
@@ -65,6 +74,19 @@ ParsedOptions parseServerOptions(const std::vector<std::string>& args) {
             auto v = takeValue();
             if (!v || v->empty()) return failure("--data needs a file name");
             opt.dataFile = *v;
+        } else if (name == "--database") {
+            auto v = takeValue();
+            if (!v || (v->rfind("postgresql://", 0) != 0 && v->rfind("postgres://", 0) != 0))
+                return failure("--database needs a URI postgresql://USER:PASSWORD@HOST:PORT/DB");
+            opt.databaseUri = *v;
+        } else if (name == "--copy-from") {
+            auto v = takeValue();
+            if (!v || v->empty()) return failure("--copy-from needs a file name");
+            opt.copyFrom = *v;
+        } else if (name == "--trusted-proxy") {
+            auto v = takeValue();
+            if (!v || v->empty()) return failure("--trusted-proxy needs an address");
+            opt.trustedProxy = *v;
         } else if (name == "--host") {
             auto v = takeValue();
             if (!v || v->empty()) return failure("--host needs an address");
@@ -88,5 +110,7 @@ ParsedOptions parseServerOptions(const std::vector<std::string>& args) {
             return failure("unknown option '" + args[i] + "'");
         }
     }
+    if (!opt.copyFrom.empty() && opt.databaseUri.empty())
+        return failure("--copy-from needs --database, the store to copy into");
     return {opt, 0, {}};
 }
